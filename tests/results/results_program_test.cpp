@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "records/station_db.h"
 #include "support/child_process.h"
+#include "support/private_postgres.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -409,6 +410,41 @@ TEST(ResultsDatabase, AFolderTheUserCannotWriteIsReadAllTheSame) {
               journal == "writer")
         << journal << run.out;
   }
+}
+
+// init makes the central schema on a server of the test's own, then finds
+// it up to date; a connection string libpq cannot read is a usage error, a
+// server that is not there ends with 3, and neither shows the password.
+TEST(ResultsCentral, InitMakesTheSchemaOnceAndTellsWhyItCannot) {
+  testing_support::PrivatePostgres server;
+  ASSERT_EQ(server.Trouble(), "");
+  int port = 0;
+  const int closed = testing_support::BoundLoopbackSocket(port);
+  const std::string nowhere = "postgresql://st:s3cret@127.0.0.1:" + std::to_string(port) + "/x";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // on standard output for 0, else on standard error
+  } cases[] = {
+      {{"init", server.Url()}, 0, server.Url() + ": schema version 1, created\n"},
+      {{"init", server.Url()}, 0, server.Url() + ": schema version 1, up to date\n"},
+      {{"init"}, 2, "init needs the central database's connection string"},
+      {{"init", "host=db password='s3cret"}, 2, "not a connection string"},
+      {{"init", nowhere}, 3, "postgresql://st:***@127.0.0.1:"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {Program()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = RunProcess(argv);
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.out, c.says);
+    } else {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_EQ((run.out + run.err).find("s3cret"), std::string::npos) << run.err;
+  }
+  ::close(closed);
 }
 
 }  // namespace

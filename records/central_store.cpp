@@ -1,0 +1,380 @@
+#include "records/central_store.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace records {
+
+using platform::Result;
+
+namespace {
+
+// Each entry takes the schema from its index to the next version; a new
+// version is one more entry, never a change to an old one.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE halvorn_schema (version integer NOT NULL);
+INSERT INTO halvorn_schema VALUES (0);
+CREATE TABLE station (
+  name text PRIMARY KEY,
+  host text NOT NULL,
+  first_seen timestamptz NOT NULL DEFAULT now()
+);
+CREATE TABLE run (
+  uuid uuid PRIMARY KEY,
+  station text NOT NULL REFERENCES station(name),
+  program_version text NOT NULL,
+  mode text NOT NULL,
+  file text NOT NULL,
+  file_sha256 text NOT NULL,
+  operator text NOT NULL,
+  started_utc timestamptz NOT NULL,
+  utc_offset_minutes integer NOT NULL,
+  ended_utc timestamptz,
+  ending text,
+  exit_status integer,
+  fail_count integer
+);
+CREATE INDEX run_station_started ON run(station, started_utc);
+CREATE INDEX run_file ON run(file);
+CREATE TABLE unit (
+  run_uuid uuid NOT NULL REFERENCES run(uuid),
+  number integer NOT NULL,
+  station text NOT NULL,
+  started_utc timestamptz NOT NULL,
+  ended_utc timestamptz,
+  verdict text,
+  fail_count integer,
+  PRIMARY KEY (run_uuid, number)
+);
+CREATE INDEX unit_started ON unit(started_utc);
+CREATE INDEX unit_ended_station ON unit(ended_utc, station);
+CREATE INDEX unit_open ON unit(run_uuid) WHERE ended_utc IS NULL;
+CREATE TABLE unit_value (
+  run_uuid uuid NOT NULL,
+  unit_number integer NOT NULL,
+  station text NOT NULL,
+  name text NOT NULL,
+  value text NOT NULL,
+  PRIMARY KEY (run_uuid, unit_number, name),
+  FOREIGN KEY (run_uuid, unit_number) REFERENCES unit(run_uuid, number)
+);
+CREATE INDEX unit_value_value ON unit_value(value);
+-- The exchanges by month: the key holds the month's column, as a
+-- partitioned table's keys must.
+CREATE TABLE exchange (
+  run_uuid uuid NOT NULL REFERENCES run(uuid),
+  sequence bigint NOT NULL,
+  station text NOT NULL,
+  unit_number integer,
+  device text NOT NULL,
+  command text NOT NULL,
+  reply text NOT NULL,
+  expected text NOT NULL,
+  outcome text NOT NULL,
+  round_trip_us bigint NOT NULL,
+  at_utc timestamptz NOT NULL,
+  PRIMARY KEY (run_uuid, sequence, at_utc)
+) PARTITION BY RANGE (at_utc);
+CREATE INDEX exchange_not_ok ON exchange(run_uuid, unit_number) WHERE outcome <> 'ok';
+CREATE INDEX exchange_check ON exchange(command, expected) WHERE outcome <> 'ok';
+CREATE TABLE answer (
+  run_uuid uuid NOT NULL REFERENCES run(uuid),
+  number bigint NOT NULL,
+  station text NOT NULL,
+  unit_number integer,
+  prompt text NOT NULL,
+  answer text NOT NULL,
+  kind text NOT NULL,
+  PRIMARY KEY (run_uuid, number)
+);
+CREATE TABLE verdict (
+  run_uuid uuid NOT NULL REFERENCES run(uuid),
+  number bigint NOT NULL,
+  station text NOT NULL,
+  unit_number integer,
+  keyword text NOT NULL,
+  subject text NOT NULL,
+  outcome text NOT NULL,
+  PRIMARY KEY (run_uuid, number)
+);
+CREATE TABLE file (
+  run_uuid uuid NOT NULL REFERENCES run(uuid),
+  number bigint NOT NULL,
+  station text NOT NULL,
+  unit_number integer,
+  path text NOT NULL,
+  kind text NOT NULL,
+  file_number integer NOT NULL,
+  size bigint NOT NULL,
+  sha256 text NOT NULL,
+  failure text NOT NULL,
+  PRIMARY KEY (run_uuid, number)
+);
+
+-- The partition of the month (UTC) of `moment`, made when it is missing;
+-- two stations that make it at once both go on.
+CREATE FUNCTION halvorn_exchange_month(moment timestamptz) RETURNS text
+LANGUAGE plpgsql AS $$
+DECLARE
+  first timestamp := date_trunc('month', moment AT TIME ZONE 'UTC');
+  name text := 'exchange_' || to_char(first, 'YYYY_MM');
+BEGIN
+  IF to_regclass(name) IS NULL THEN
+    BEGIN
+      EXECUTE format('CREATE TABLE %I PARTITION OF exchange FOR VALUES FROM (%L) TO (%L)',
+                     name, first AT TIME ZONE 'UTC', (first + interval '1 month') AT TIME ZONE 'UTC');
+    EXCEPTION WHEN duplicate_table THEN
+      NULL;
+    END;
+  END IF;
+  RETURN name;
+END
+$$;
+
+-- What a dashboard reads.
+CREATE VIEW yield_by_hour_station AS
+SELECT date_trunc('hour', ended_utc AT TIME ZONE 'UTC') AS hour_utc, station,
+       count(*) AS units,
+       count(*) FILTER (WHERE verdict = 'pass') AS passed,
+       count(*) FILTER (WHERE verdict = 'fail') AS failed,
+       count(*) FILTER (WHERE verdict = 'aborted') AS aborted,
+       round(100.0 * count(*) FILTER (WHERE verdict = 'pass')
+             / nullif(count(*) FILTER (WHERE verdict IN ('pass', 'fail')), 0), 1) AS yield_percent
+FROM unit WHERE ended_utc IS NOT NULL
+GROUP BY 1, 2;
+-- A serial number (V1) counts once per script, by its first judged unit.
+CREATE VIEW first_pass_yield_by_script AS
+WITH judged AS (
+  SELECT r.file AS script, v.value AS serial, u.verdict,
+         row_number() OVER (PARTITION BY r.file, v.value
+                            ORDER BY u.started_utc, u.run_uuid, u.number) AS nth
+  FROM unit u
+  JOIN run r ON r.uuid = u.run_uuid
+  JOIN unit_value v ON v.run_uuid = u.run_uuid AND v.unit_number = u.number AND v.name = 'V1'
+  WHERE u.verdict IN ('pass', 'fail'))
+SELECT script, count(*) AS serials,
+       count(*) FILTER (WHERE verdict = 'pass') AS passed_first,
+       round(100.0 * count(*) FILTER (WHERE verdict = 'pass') / count(*), 1)
+         AS first_pass_yield_percent
+FROM judged WHERE nth = 1
+GROUP BY script;
+CREATE VIEW failing_checks AS
+SELECT command, expected, count(*) AS failures, max(at_utc) AS last_failure_utc
+FROM exchange WHERE outcome <> 'ok'
+GROUP BY command, expected;
+CREATE VIEW units_in_progress AS
+SELECT u.station, r.file AS script, u.run_uuid, u.number, u.started_utc
+FROM unit u JOIN run r ON r.uuid = u.run_uuid
+WHERE u.ended_utc IS NULL AND r.ended_utc IS NULL;
+)sql",
+};
+static_assert(std::size(kMigrations) == kCentralSchemaVersion);
+
+// Where a password starts in a key=value string: after "password" and "=",
+// with or without blanks; npos when there is none from `from` on.
+std::size_t PasswordValueAt(const std::string& text, std::size_t from, std::size_t& valueEnd) {
+  for (std::size_t at = text.find("password", from); at != std::string::npos;
+       at = text.find("password", at + 1)) {
+    if (at > 0 && text[at - 1] != ' ' && text[at - 1] != '\t' && text[at - 1] != '?' &&
+        text[at - 1] != '&') {
+      continue;  // "oldpassword" and the like
+    }
+    std::size_t value = at + 8;
+    while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+    if (value >= text.size() || text[value] != '=') continue;
+    ++value;
+    const bool uri = at > 0 && (text[at - 1] == '?' || text[at - 1] == '&');
+    if (!uri) {
+      while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+    }
+    std::size_t end = value;
+    if (!uri && end < text.size() && text[end] == '\'') {
+      // A quoted value, with \' and \\ inside it.
+      for (++end; end < text.size() && text[end] != '\''; ++end) {
+        if (text[end] == '\\' && end + 1 < text.size()) ++end;
+      }
+      if (end < text.size()) ++end;
+    } else {
+      const char* stops = uri ? "&#" : " \t";
+      end = text.find_first_of(stops, value);
+      if (end == std::string::npos) end = text.size();
+    }
+    valueEnd = end;
+    return value;
+  }
+  return std::string::npos;
+}
+
+// Where the passwords of `connection` are, first to last, as [start, end).
+std::vector<std::pair<std::size_t, std::size_t>> PasswordSpans(const std::string& connection) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  // postgresql://user:password@host...: the password of the user part.
+  for (const char* scheme : {"postgresql://", "postgres://"}) {
+    if (connection.rfind(scheme, 0) != 0) continue;
+    const std::size_t start = std::char_traits<char>::length(scheme);
+    const std::size_t authorityEnd =
+        std::min(connection.find_first_of("/?", start), connection.size());
+    const std::size_t at = connection.rfind('@', authorityEnd);
+    if (at == std::string::npos || at < start) break;
+    const std::size_t colon = connection.find(':', start);
+    if (colon != std::string::npos && colon < at) spans.emplace_back(colon + 1, at);
+    break;
+  }
+  // password=... among the key=value pairs or the URL's parameters.
+  std::size_t end = 0;
+  for (std::size_t value = PasswordValueAt(connection, 0, end); value != std::string::npos;
+       value = PasswordValueAt(connection, end, end)) {
+    spans.emplace_back(value, end);
+  }
+  return spans;
+}
+
+// libpq's text about `connection` (which may quote it) without its passwords.
+std::string Scrubbed(std::string text, const std::string& connection) {
+  for (const auto& [start, end] : PasswordSpans(connection)) {
+    const std::string secret = connection.substr(start, end - start);
+    if (secret.empty()) continue;
+    for (std::size_t at = 0; (at = text.find(secret, at)) != std::string::npos; at += 3) {
+      text.replace(at, secret.size(), "***");
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string MaskedConnection(const std::string& connection) {
+  std::string masked = connection;
+  const auto spans = PasswordSpans(connection);
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+    masked.replace(span->first, span->second - span->first, "***");
+  }
+  return masked;
+}
+
+CentralStore::CentralStore(pg_conn* connection, std::string masked)
+    : connection_(connection), masked_(std::move(masked)) {}
+
+CentralStore::~CentralStore() {
+  PQfinish(connection_);
+}
+
+Result<std::unique_ptr<CentralStore>> CentralStore::Connect(const std::string& connection,
+                                                            int timeoutSeconds) {
+  const std::string masked = MaskedConnection(connection);
+  char* mistake = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &mistake);
+  if (options == nullptr) {
+    std::string why = mistake != nullptr ? mistake : "out of memory";
+    PQfreemem(mistake);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    // libpq quotes what it could not read, which may be a password.
+    return Result<>::CallerMistake("the central database " + masked + " is not a connection " +
+                                   "string libpq reads (" + Scrubbed(why, connection) + ")");
+  }
+  PQconninfoFree(options);
+  // The string's own connect_timeout wins over the default: it comes later.
+  const std::string timeout = std::to_string(timeoutSeconds);
+  const char* const keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* const values[] = {timeout.c_str(), "halvorn-terminal", connection.c_str(), nullptr};
+  PGconn* pg = PQconnectdbParams(keys, values, 1);
+  if (pg == nullptr) return Result<>::SystemFailureSaying("out of memory for " + masked);
+  if (PQstatus(pg) != CONNECTION_OK) {
+    std::string why = PQerrorMessage(pg);
+    PQfinish(pg);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    for (std::size_t at = 0; (at = why.find('\n', at)) != std::string::npos;) why[at] = ' ';
+    return Result<>::SystemFailureSaying("the central database " + masked +
+                                         " cannot be reached: " + Scrubbed(why, connection));
+  }
+  return std::unique_ptr<CentralStore>(new CentralStore(pg, masked));
+}
+
+Result<> CentralStore::Failure(const std::string& what) const {
+  std::string why = PQerrorMessage(connection_);
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  return Result<>::SystemFailureSaying("the central database " + masked_ + ": " + what + ": " +
+                                       why);
+}
+
+Result<> CentralStore::Execute(const std::string& sql, const std::string& what) {
+  PGresult* result = PQexec(connection_, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  PQclear(result);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return {};
+  return Failure(what);
+}
+
+Result<int> CentralStore::SchemaVersion() {
+  // The table is asked for first: a query of a table that is not there
+  // fails as a whole.
+  int version = -1;
+  for (const char* sql : {"SELECT CASE WHEN to_regclass('halvorn_schema') IS NULL THEN 0 END",
+                          "SELECT max(version) FROM halvorn_schema"}) {
+    PGresult* result = PQexec(connection_, sql);
+    const bool read = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
+    const bool none = read && PQgetisnull(result, 0, 0);
+    if (read && !none) version = std::atoi(PQgetvalue(result, 0, 0));
+    PQclear(result);
+    if (!read) return Failure("its schema's version cannot be read");
+    if (!none) break;
+  }
+  return std::max(version, 0);
+}
+
+Result<int> CentralStore::Migrate() {
+  // One transaction, and one station or tool at a time: two that start
+  // together do not both create the tables.
+  if (Result<> begun = Execute("BEGIN; SELECT pg_advisory_xact_lock(7415200601)",
+                               "cannot start the schema's transaction");
+      !begun) {
+    return begun;
+  }
+  const auto fail = [this](const Result<>& failure) -> Result<int> {
+    Execute("ROLLBACK", "cannot roll back");
+    return failure;
+  };
+  const Result<int> found = SchemaVersion();
+  if (!found) return fail(found.Failure());
+  if (*found > kCentralSchemaVersion) {
+    return fail(Result<>::SystemFailureSaying(
+        "the central database " + masked_ + " has schema version " + std::to_string(*found) +
+        ", newer than this program's " + std::to_string(kCentralSchemaVersion) +
+        "; nothing was changed"));
+  }
+  for (int version = *found; version < kCentralSchemaVersion; ++version) {
+    const Result<> step = Execute(
+        kMigrations[version], "cannot bring the schema to version " + std::to_string(version + 1));
+    if (!step) return fail(step);
+  }
+  // This month's exchanges and the next two months' have their partitions
+  // before anything is sent; later months are made as they come.
+  const std::string version = std::to_string(kCentralSchemaVersion);
+  if (Result<> done = Execute("UPDATE halvorn_schema SET version = " + version +
+                                  "; SELECT halvorn_exchange_month(now() + n * interval "
+                                  "'1 month') FROM generate_series(0, 2) AS n; COMMIT",
+                              "cannot record the schema's version");
+      !done) {
+    return fail(done);
+  }
+  return *found;
+}
+
+Result<> CentralStore::EnsureExchangeMonth(const std::string& utcTime) {
+  const char* const values[] = {utcTime.c_str()};
+  PGresult* result = PQexecParams(connection_, "SELECT halvorn_exchange_month($1::timestamptz)", 1,
+                                  nullptr, values, nullptr, nullptr, 0);
+  const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
+  PQclear(result);
+  if (!ok) return Failure("cannot make the exchanges' partition for " + utcTime);
+  return {};
+}
+
+}  // namespace records

@@ -1,0 +1,118 @@
+// The factory's central database on a PostgreSQL server of the test's own:
+// the schema made once and brought up to date, the views on real rows,
+// the partitions of the exchanges, and the connection's failures told
+// without its password.
+#include "records/central_store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/child_process.h"
+#include "support/private_postgres.h"
+
+namespace {
+
+using records::CentralStore;
+using records::MaskedConnection;
+using testing_support::PrivatePostgres;
+
+TEST(CentralStore, PasswordsNeverShow) {
+  const struct {
+    const char* connection;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://station:s3cret@db/records", "postgresql://station:***@db/records"},
+      {"postgres://station:p@ss@db:5432", "postgres://station:***@db:5432"},
+      {"postgresql://station@db/r?sslmode=require&password=s3cret&x=1",
+       "postgresql://station@db/r?sslmode=require&password=***&x=1"},
+      {"host=db password=s3cret dbname=records", "host=db password=*** dbname=records"},
+      {"host=db password = 'it\\'s secret' dbname=r", "host=db password = *** dbname=r"},
+      {"host=db oldpassword=x", "host=db oldpassword=x"},
+      {"postgresql://db:5432/records", "postgresql://db:5432/records"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskedConnection(c.connection), c.shown);
+}
+
+TEST(CentralStore, ConnectionFailuresSayWhyWithoutThePassword) {
+  int port = 0;
+  const int closed = testing_support::BoundLoopbackSocket(port);  // bound, never listening
+  const struct {
+    std::string connection;
+    platform::ResultKind kind;
+    const char* says;
+  } cases[] = {
+      {"postgresql://st:s3cret@[::1/x", platform::ResultKind::CallerMistake, "not a connection"},
+      {"host=db password='s3cret", platform::ResultKind::CallerMistake, "not a connection"},
+      {"postgresql://st:s3cret@127.0.0.1:" + std::to_string(port) + "/x",
+       platform::ResultKind::SystemFailure, "cannot be reached"},
+  };
+  for (const auto& c : cases) {
+    const auto store = CentralStore::Connect(c.connection, 5);
+    ASSERT_FALSE(store) << c.connection;
+    EXPECT_EQ(store.Kind(), c.kind) << store.Text();
+    EXPECT_NE(store.Text().find(c.says), std::string::npos) << store.Text();
+    EXPECT_EQ(store.Text().find("s3cret"), std::string::npos) << store.Text();
+  }
+  ::close(closed);
+}
+
+TEST(CentralStore, TheSchemaIsMadeOnceItsViewsReadRowsAndANewerOneIsRefused) {
+  PrivatePostgres server;
+  ASSERT_EQ(server.Trouble(), "");
+  auto store = CentralStore::Connect(server.Url());
+  ASSERT_TRUE(store) << store.Text();
+  const auto made = (*store)->Migrate();
+  ASSERT_TRUE(made) << made.Text();
+  EXPECT_EQ(*made, 0);
+  // This month and the next two have their partitions; a later one is made
+  // when asked, twice without harm.
+  EXPECT_EQ(server.Psql("SELECT count(*) FROM pg_inherits WHERE inhparent = 'exchange'::regclass"),
+            "3\n");
+  ASSERT_TRUE((*store)->EnsureExchangeMonth("2031-05-17T10:00:00Z"));
+  ASSERT_TRUE((*store)->EnsureExchangeMonth("2031-05-31T23:59:59Z"));
+  EXPECT_EQ(server.Psql("SELECT to_regclass('exchange_2031_05') IS NOT NULL"), "t\n");
+
+  // Two units of one serial number, a fail and then a pass, and the same
+  // exchange sent twice: one row, as the stations' resending needs.
+  server.Psql(R"(
+    INSERT INTO station VALUES ('Bench 1', 'host-1');
+    INSERT INTO run (uuid, station, program_version, mode, file, file_sha256, operator,
+                     started_utc, utc_offset_minutes)
+      VALUES ('7a4c2f10-0000-4000-8000-000000000001', 'Bench 1', '3.2', 'script',
+              'ac/test_1.txt', '', 'op', '2031-05-17T10:00:00Z', 60);
+    INSERT INTO unit VALUES
+      ('7a4c2f10-0000-4000-8000-000000000001', 1, 'Bench 1', '2031-05-17T10:01:00Z',
+       '2031-05-17T10:02:00Z', 'fail', 1),
+      ('7a4c2f10-0000-4000-8000-000000000001', 2, 'Bench 1', '2031-05-17T10:03:00Z',
+       '2031-05-17T10:04:00Z', 'pass', 0),
+      ('7a4c2f10-0000-4000-8000-000000000001', 3, 'Bench 1', '2031-05-17T10:05:00Z', NULL, NULL, NULL);
+    INSERT INTO unit_value VALUES
+      ('7a4c2f10-0000-4000-8000-000000000001', 1, 'Bench 1', 'V1', 'SN-1'),
+      ('7a4c2f10-0000-4000-8000-000000000001', 2, 'Bench 1', 'V1', 'SN-1');)");
+  for (int sent = 0; sent < 2; ++sent) {
+    server.Psql(R"(INSERT INTO exchange VALUES ('7a4c2f10-0000-4000-8000-000000000001', 7,
+      'Bench 1', 1, 'Axis 01', 'PX', '999', '1000', 'mismatch', 900, '2031-05-17T10:01:30Z')
+      ON CONFLICT DO NOTHING)");
+  }
+  EXPECT_EQ(server.Psql("SELECT hour_utc, station, units, passed, failed, aborted, yield_percent "
+                        "FROM yield_by_hour_station"),
+            "2031-05-17 10:00:00|Bench 1|2|1|1|0|50.0\n");
+  EXPECT_EQ(server.Psql("SELECT script, serials, passed_first, first_pass_yield_percent "
+                        "FROM first_pass_yield_by_script"),
+            "ac/test_1.txt|1|0|0.0\n");
+  EXPECT_EQ(server.Psql("SELECT command, expected, failures FROM failing_checks"), "PX|1000|1\n");
+  EXPECT_EQ(server.Psql("SELECT station, number FROM units_in_progress"), "Bench 1|3\n");
+
+  // Once made, the schema is left as it is; a newer one is not touched.
+  const auto again = (*store)->Migrate();
+  ASSERT_TRUE(again) << again.Text();
+  EXPECT_EQ(*again, records::kCentralSchemaVersion);
+  server.Psql("UPDATE halvorn_schema SET version = 99");
+  const auto newer = (*store)->Migrate();
+  ASSERT_FALSE(newer);
+  EXPECT_NE(newer.Text().find("schema version 99, newer than this program's"), std::string::npos)
+      << newer.Text();
+  EXPECT_EQ(server.Psql("SELECT version FROM halvorn_schema"), "99\n");
+}
+
+}  // namespace
