@@ -1,11 +1,10 @@
 // The factory's central database on a PostgreSQL server of the test's own:
 // the schema made once and brought up to date, the views on real rows,
-// the partitions of the exchanges, and the connection's failures told
-// without its password.
+// the partitions of the exchanges, and the password never shown. The
+// connection's failures are told by tests/results (halvorn-results init).
 #include "records/central_store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/child_process.h"
 #include "support/private_postgres.h"
@@ -31,29 +30,6 @@ TEST(CentralStore, PasswordsNeverShow) {
       {"postgresql://db:5432/records", "postgresql://db:5432/records"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskedConnection(c.connection), c.shown);
-}
-
-TEST(CentralStore, ConnectionFailuresSayWhyWithoutThePassword) {
-  int port = 0;
-  const int closed = testing_support::BoundLoopbackSocket(port);  // bound, never listening
-  const struct {
-    std::string connection;
-    platform::ResultKind kind;
-    const char* says;
-  } cases[] = {
-      {"postgresql://st:s3cret@[::1/x", platform::ResultKind::CallerMistake, "not a connection"},
-      {"host=db password='s3cret", platform::ResultKind::CallerMistake, "not a connection"},
-      {"postgresql://st:s3cret@127.0.0.1:" + std::to_string(port) + "/x",
-       platform::ResultKind::SystemFailure, "cannot be reached"},
-  };
-  for (const auto& c : cases) {
-    const auto store = CentralStore::Connect(c.connection, 5);
-    ASSERT_FALSE(store) << c.connection;
-    EXPECT_EQ(store.Kind(), c.kind) << store.Text();
-    EXPECT_NE(store.Text().find(c.says), std::string::npos) << store.Text();
-    EXPECT_EQ(store.Text().find("s3cret"), std::string::npos) << store.Text();
-  }
-  ::close(closed);
 }
 
 TEST(CentralStore, TheSchemaIsMadeOnceItsViewsReadRowsAndANewerOneIsRefused) {

@@ -8,8 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "records/station_db.h"
@@ -56,11 +54,7 @@ void WriteStationRecords(const std::string& path) {
       std::snprintf(text, sizeof text, "%sT%02d:%02d:00.000Z", day.c_str(), hour, minute);
       return std::string(text);
     };
-    records::RunStart start;
-    start.uuid = uuid;
-    start.mode = "script";
-    start.file = file;
-    start.startedUtc = at(0);
+    const records::RunStart start{uuid, "", "script", file, "", "", at(0), 0, 0, ""};
     ASSERT_TRUE(db.Begin() && db.StartRun(station, "host", start));
     std::int64_t sequence = 0;
     for (const Unit& unit : units) {
@@ -338,9 +332,7 @@ TEST(ResultsDatabase, AFileThatIsNoSoundDatabaseEndsWithThreeAndStaysAsItWas) {
       for (std::size_t at; (at = bytes.find(column)) != std::string::npos;)
         bytes.replace(at, column.size(), "number [NTEGER NOT NULL");
     }
-    if (what == "damaged" || what == "schema") {
-      ASSERT_TRUE(platform::WriteFileAtomic(db, bytes));
-    }
+    ASSERT_TRUE((what != "damaged" && what != "schema") || platform::WriteFileAtomic(db, bytes));
     for (const std::string command : {"runs", "unit", "yield", "failures", "export", "check"}) {
       std::vector<std::string> args = {Program(), "--records", db, command};
       if (command == "unit") args.push_back("SN-1");
@@ -430,6 +422,7 @@ TEST(ResultsCentral, InitMakesTheSchemaOnceAndTellsWhyItCannot) {
       {{"init", server.Url()}, 0, server.Url() + ": schema version 1, up to date\n"},
       {{"init"}, 2, "init needs the central database's connection string"},
       {{"init", "host=db password='s3cret"}, 2, "not a connection string"},
+      {{"init", "postgresql://st:s3cret@[::1/x"}, 2, "not a connection string"},
       {{"init", nowhere}, 3, "postgresql://st:***@127.0.0.1:"},
   };
   for (const auto& c : cases) {
