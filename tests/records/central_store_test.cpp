@@ -1,11 +1,9 @@
-// The factory's central database on a PostgreSQL server of the test's own:
-// the schema made once and brought up to date, the views on real rows,
-// the partitions of the exchanges, and the connection's failures told
-// without its password.
+// The factory's central database on a PostgreSQL server of the test's own: the schema, the
+// views on real rows, the partitions of the exchanges, and the password never shown. The
+// connection's failures are told by tests/results (halvorn-results init).
 #include "records/central_store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/child_process.h"
 #include "support/private_postgres.h"
@@ -33,29 +31,6 @@ TEST(CentralStore, PasswordsNeverShow) {
   for (const auto& c : cases) EXPECT_EQ(MaskedConnection(c.connection), c.shown);
 }
 
-TEST(CentralStore, ConnectionFailuresSayWhyWithoutThePassword) {
-  int port = 0;
-  const int closed = testing_support::BoundLoopbackSocket(port);  // bound, never listening
-  const struct {
-    std::string connection;
-    platform::ResultKind kind;
-    const char* says;
-  } cases[] = {
-      {"postgresql://st:s3cret@[::1/x", platform::ResultKind::CallerMistake, "not a connection"},
-      {"host=db password='s3cret", platform::ResultKind::CallerMistake, "not a connection"},
-      {"postgresql://st:s3cret@127.0.0.1:" + std::to_string(port) + "/x",
-       platform::ResultKind::SystemFailure, "cannot be reached"},
-  };
-  for (const auto& c : cases) {
-    const auto store = CentralStore::Connect(c.connection, 5);
-    ASSERT_FALSE(store) << c.connection;
-    EXPECT_EQ(store.Kind(), c.kind) << store.Text();
-    EXPECT_NE(store.Text().find(c.says), std::string::npos) << store.Text();
-    EXPECT_EQ(store.Text().find("s3cret"), std::string::npos) << store.Text();
-  }
-  ::close(closed);
-}
-
 TEST(CentralStore, TheSchemaIsMadeOnceItsViewsReadRowsAndANewerOneIsRefused) {
   PrivatePostgres server;
   ASSERT_EQ(server.Trouble(), "");
@@ -63,7 +38,6 @@ TEST(CentralStore, TheSchemaIsMadeOnceItsViewsReadRowsAndANewerOneIsRefused) {
   ASSERT_TRUE(store) << store.Text();
   const auto made = (*store)->Migrate();
   ASSERT_TRUE(made) << made.Text();
-  EXPECT_EQ(*made, 0);
   // This month and the next two have their partitions; a later one is made
   // when asked, twice without harm.
   EXPECT_EQ(server.Psql("SELECT count(*) FROM pg_inherits WHERE inhparent = 'exchange'::regclass"),
@@ -104,10 +78,7 @@ TEST(CentralStore, TheSchemaIsMadeOnceItsViewsReadRowsAndANewerOneIsRefused) {
   EXPECT_EQ(server.Psql("SELECT command, expected, failures FROM failing_checks"), "PX|1000|1\n");
   EXPECT_EQ(server.Psql("SELECT station, number FROM units_in_progress"), "Bench 1|3\n");
 
-  // Once made, the schema is left as it is; a newer one is not touched.
-  const auto again = (*store)->Migrate();
-  ASSERT_TRUE(again) << again.Text();
-  EXPECT_EQ(*again, records::kCentralSchemaVersion);
+  // A newer schema is not touched (made once, then up to date: tests/results).
   server.Psql("UPDATE halvorn_schema SET version = 99");
   const auto newer = (*store)->Migrate();
   ASSERT_FALSE(newer);

@@ -8,8 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "records/station_db.h"
@@ -56,11 +54,7 @@ void WriteStationRecords(const std::string& path) {
       std::snprintf(text, sizeof text, "%sT%02d:%02d:00.000Z", day.c_str(), hour, minute);
       return std::string(text);
     };
-    records::RunStart start;
-    start.uuid = uuid;
-    start.mode = "script";
-    start.file = file;
-    start.startedUtc = at(0);
+    const records::RunStart start{uuid, "", "script", file, "", "", at(0), 0, 0, ""};
     ASSERT_TRUE(db.Begin() && db.StartRun(station, "host", start));
     std::int64_t sequence = 0;
     for (const Unit& unit : units) {
@@ -102,9 +96,8 @@ std::string Program() {
   return testing_support::BinDir() + "/halvorn-results";
 }
 
-// halvorn-results with standard output on a pseudo-terminal (util-linux's
-// script gives it one); `out` is what the terminal received, with the
-// terminal's CR before each LF taken out.
+// halvorn-results on a pseudo-terminal (util-linux's script gives it one);
+// `out` is what the terminal received, without its CR before each LF.
 ProcessResult RunOnTerminal(const std::vector<std::string>& args) {
   std::string command = "exec " + Program();
   for (const std::string& arg : args) command += " '" + arg + "'";
@@ -155,8 +148,7 @@ class ResultsProgram : public testing::Test {
   const std::string db = folder / "records.db";
 };
 
-// Each command line: its exit status and its output through a pipe (CSV
-// unless told otherwise).
+// Each command line: its exit status and its output through a pipe (CSV unless told otherwise).
 TEST_F(ResultsProgram, EachCommandLineGivesItsOutputAndExitStatus) {
   const std::vector<std::string> runs = {
       "started_utc,ended_utc,station,mode,file,ending,exit_status,fail_count,units",
@@ -191,10 +183,9 @@ TEST_F(ResultsProgram, EachCommandLineGivesItsOutputAndExitStatus) {
               b + "2,fail,failed,Axis 01,PX,1000,5,mismatch",
               b + "2,fail,failed,Axis 01,ID,,-,time-out"}));
   Expect({"unit", "SN-9"}, 1, "");
-  // First-pass yield counts a serial number once, by its first judged
-  // unit: SN-1 failed in A and passed in B, so is no first pass on the
-  // 8th either; SN-5 was aborted in A and passed first in B; SN-4 was
-  // only aborted.
+  // First-pass yield counts a serial number once, by its first judged unit: SN-1
+  // failed in A and passed in B, so is no first pass on the 8th either; SN-5 was
+  // aborted in A and passed first in B; SN-4 was only aborted.
   Expect({"yield"}, 0, Csv({yield, "8,3,3,2,4,2,50.0%"}));
   Expect({"yield", "--since", "2026-12-08"}, 0, Csv({yield, day08}));
   Expect({"yield", "--by", "day"}, 0,
@@ -209,8 +200,7 @@ TEST_F(ResultsProgram, EachCommandLineGivesItsOutputAndExitStatus) {
   Expect({"--format", "table", "yield"}, 0,
          "units  passed  failed  aborted  keys_judged  first_pass  first_pass_yield\n"
          "8      3       3       2        4            2           50.0%\n");
-  // The checks that fail most, the later first among equals, with the
-  // last three distinct serial numbers.
+  // The checks failing most, the later first among equals, with the last three serials.
   Expect({"failures"}, 0,
          Csv({failures, "PX,1000,5,2026-12-08T11:01:00.000Z,SN-2; SN-4; SN-3",
               "ID,,2,2026-12-08T11:30:00.000Z,SN-3"}));
@@ -303,9 +293,8 @@ TEST(ResultsDataRoot, TheDatabaseIsFoundAsTheTerminalFindsIt) {
   EXPECT_NE(runs("").err.find("RECORDS=OFF"), std::string::npos);
 }
 
-// Whatever lies where the database should be, every command ends with 3
-// (check: 1 for a sound file it finds damaged or newer) on one line naming
-// the file and why, and the file keeps every byte.
+// Whatever lies where the database should be, every command ends with 3 (check: 1 for a
+// sound file found damaged or newer) on one line naming the file and why; no byte changes.
 TEST(ResultsDatabase, AFileThatIsNoSoundDatabaseEndsWithThreeAndStaysAsItWas) {
   struct Damage {
     std::string name;
@@ -338,9 +327,7 @@ TEST(ResultsDatabase, AFileThatIsNoSoundDatabaseEndsWithThreeAndStaysAsItWas) {
       for (std::size_t at; (at = bytes.find(column)) != std::string::npos;)
         bytes.replace(at, column.size(), "number [NTEGER NOT NULL");
     }
-    if (what == "damaged" || what == "schema") {
-      ASSERT_TRUE(platform::WriteFileAtomic(db, bytes));
-    }
+    ASSERT_TRUE((what != "damaged" && what != "schema") || platform::WriteFileAtomic(db, bytes));
     for (const std::string command : {"runs", "unit", "yield", "failures", "export", "check"}) {
       std::vector<std::string> args = {Program(), "--records", db, command};
       if (command == "unit") args.push_back("SN-1");
@@ -356,10 +343,9 @@ TEST(ResultsDatabase, AFileThatIsNoSoundDatabaseEndsWithThreeAndStaysAsItWas) {
   }
 }
 
-// A database in a folder this user cannot write (as the station's records
-// may be for a user who only reads them): read as it is, the commits a
-// running terminal holds in its WAL journal too; only a -wal file without
-// its writer's shared memory cannot be read, and the message says why.
+// A database in a folder this user cannot write (a user who only reads the records): read
+// as it is, with the commits a running terminal holds in its WAL journal; only a -wal
+// file without its writer's shared memory cannot be read, and the message says why.
 TEST(ResultsDatabase, AFolderTheUserCannotWriteIsReadAllTheSame) {
   for (const std::string journal : {"none", "writer", "wal alone"}) {
     TestFolder folder;
@@ -412,9 +398,8 @@ TEST(ResultsDatabase, AFolderTheUserCannotWriteIsReadAllTheSame) {
   }
 }
 
-// init makes the central schema on a server of the test's own, then finds
-// it up to date; a connection string libpq cannot read is a usage error, a
-// server that is not there ends with 3, and neither shows the password.
+// init makes the central schema on a server of the test's own, then finds it up to date; a
+// string libpq cannot read is a usage error, no server ends with 3, neither shows the password.
 TEST(ResultsCentral, InitMakesTheSchemaOnceAndTellsWhyItCannot) {
   testing_support::PrivatePostgres server;
   ASSERT_EQ(server.Trouble(), "");
@@ -430,6 +415,7 @@ TEST(ResultsCentral, InitMakesTheSchemaOnceAndTellsWhyItCannot) {
       {{"init", server.Url()}, 0, server.Url() + ": schema version 1, up to date\n"},
       {{"init"}, 2, "init needs the central database's connection string"},
       {{"init", "host=db password='s3cret"}, 2, "not a connection string"},
+      {{"init", "postgresql://st:s3cret@[::1/x"}, 2, "not a connection string"},
       {{"init", nowhere}, 3, "postgresql://st:***@127.0.0.1:"},
   };
   for (const auto& c : cases) {
