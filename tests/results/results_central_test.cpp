@@ -1,0 +1,272 @@
+// halvorn-results --db: the same questions asked of the factory's central database, on a server
+// of the test's own, answer as they do from a station's file holding the same records.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "records/central_store.h"
+#include "records/station_db.h"
+#include "support/child_process.h"
+#include "support/private_postgres.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
+
+struct Unit {
+  int number;
+  std::string verdict;  // "" for a unit that has not ended
+  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::vector<std::string>> exchanges;  // command, expected, reply, outcome
+};
+struct Run {
+  std::string station, uuid, file, hour;  // hour: "2026-12-07T09" (UTC)
+  std::vector<Unit> units;
+};
+
+// Three stations over two days, each unit started at minute `number` of its run's hour. SN-1
+// fails at Bench 2 and passes at Bench 3; SN-5 is aborted at 2 and passes at 3; SN-2 passes at
+// 2 and fails at 1 (the stations' names do not sort in time order). Unit 2 of each run has an
+// answer; Bench 1 has a link error outside any unit. Bench 2's second run goes on: it and its
+// unit have no end.
+std::vector<Run> Records() {
+  const std::vector<std::string> ok = {"PX", "", "2000", "ok"};
+  const auto px = [](const char* reply) {
+    return std::vector<std::string>{"PX", "1000", reply, "mismatch"};
+  };
+  const auto uuid = [](char last) {
+    return "00000000-0000-4000-8000-00000000000" + std::string(1, last);
+  };
+  return {{"Bench 2",
+           uuid('a'),
+           "ac/test_1.txt",
+           "2026-12-07T09",
+           {{1, "fail", {{"V1", "SN-1"}}, {ok, px("999")}},
+            {2, "pass", {{"V1", "SN-2"}, {"V2", "say \"it's\",\r\nbye"}, {"R1", "5000"}}, {ok}},
+            {3, "aborted", {{"V1", "SN-5"}}, {ok}}}},
+          {"Bench 3",
+           uuid('b'),
+           "ac/test_2.txt",
+           "2026-12-08T10",
+           {{1, "pass", {{"V1", "SN-1"}}, {ok}},
+            {2, "fail", {{"V1", "SN-3"}}, {px("5"), {"ID", "", "-", "time-out"}}},
+            {3, "aborted", {{"V1", "SN-4"}}, {px("6"), px("4")}},
+            {4, "pass", {{"V1", "SN-5"}, {"R1", "5000"}, {"C9", "x"}}, {ok}}}},
+          {"Bench 1",
+           uuid('c'),
+           "ac/test_1.txt",
+           "2026-12-08T11",
+           {{1, "fail", {{"V1", "SN-2"}}, {px("7")}}}},
+          {"Bench 2", uuid('d'), "ac/test_2.txt", "2026-12-08T12", {{1, "", {}, {px("3")}}}}};
+}
+
+// A quoted SQL text.
+std::string Q(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Row(const std::string& table, const std::vector<std::string>& values) {
+  std::string sql = "INSERT INTO " + table + " VALUES (";
+  for (std::size_t i = 0; i < values.size(); ++i) sql += (i ? ", " : "") + values[i];
+  return sql + ");\n";
+}
+
+// The records of `runs` written by the station's writer into `path` and, as the forwarder sends
+// them, as rows of the central schema (returned as SQL).
+std::string WriteBoth(const std::vector<Run>& runs, const std::string& path) {
+  auto opened = records::StationDatabase::Open(path, 1000);
+  EXPECT_TRUE(opened) << opened.Text();
+  records::StationDatabase& db = **opened;
+  std::string sql;
+  for (const Run& run : runs) {
+    const auto at = [&run](int minute) {
+      return run.hour + (minute < 10 ? ":0" : ":") + std::to_string(minute) + ":00.000Z";
+    };
+    const std::string uuid = Q(run.uuid), station = Q(run.station);
+    EXPECT_TRUE(db.Begin() &&
+                db.StartRun(run.station, "host",
+                            {run.uuid, "", "script", run.file, "", "", at(0), 0, 0, ""}));
+    sql += "INSERT INTO station VALUES (" + station + ", 'host') ON CONFLICT DO NOTHING;\n" +
+           Row("run", {uuid, station, "''", "'script'", Q(run.file), "''", "''", Q(at(0)), "0"});
+    std::int64_t sequence = 0, number = 0;
+    const auto exchange = [&](int unit, const std::vector<std::string>& e, const std::string& t) {
+      EXPECT_TRUE(db.AddExchange({unit, ++sequence, "Axis 01", e[0], e[2], e[1], e[3], 900, t}));
+      sql += Row("exchange",
+                 {uuid, std::to_string(sequence), station, unit ? std::to_string(unit) : "NULL",
+                  "'Axis 01'", Q(e[0]), Q(e[2]), Q(e[1]), Q(e[3]), "900", Q(t)});
+    };
+    for (const Unit& unit : run.units) {
+      const int n = unit.number;
+      const std::string unitKey = uuid + ", " + std::to_string(n) + ", " + station;
+      EXPECT_TRUE(db.StartUnit(n, at(n)));
+      sql += Row("unit", {unitKey, Q(at(n))});
+      if (n == 2) {
+        EXPECT_TRUE(db.AddAnswer({2, "Serial", unit.values.at(0).second, "input"}));
+        sql += Row("answer", {uuid, std::to_string(++number), station, "2", "'Serial'",
+                              Q(unit.values.at(0).second), "'input'"});
+      }
+      int fails = 0;
+      for (const auto& e : unit.exchanges) {
+        exchange(n, e, at(n));
+        fails += e[3] != "ok";
+      }
+      if (unit.verdict.empty()) continue;
+      const std::string outcome = unit.verdict == "aborted" ? "esc" : unit.verdict;
+      EXPECT_TRUE(db.AddVerdict({n, "[LOOPONFAIL]", "", outcome}));
+      sql += Row("verdict", {uuid, std::to_string(++number), station, std::to_string(n),
+                             "'[LOOPONFAIL]'", "''", Q(outcome)});
+      EXPECT_TRUE(db.EndUnit({n, at(n), at(n), unit.verdict, fails, unit.values}));
+      sql += Row("unit_end", {unitKey, Q(at(n)), Q(unit.verdict), std::to_string(fails)});
+      for (const auto& [name, value] : unit.values)
+        sql += Row("unit_value", {unitKey, Q(name), Q(value)});
+    }
+    if (run.station == "Bench 1") exchange(0, {"ID", "-", "", "link error"}, at(30));
+    const bool ends = run.units.back().verdict != "";
+    EXPECT_TRUE((!ends || db.EndRun({at(59), "end", 0, 0})) && db.Commit());
+    if (ends) sql += Row("run_end", {uuid, station, Q(at(59)), "'end'", "0", "0"});
+  }
+  return sql;
+}
+
+ProcessResult Results(const std::vector<std::string>& store, const std::string& command) {
+  std::vector<std::string> argv = {testing_support::BinDir() + "/halvorn-results"};
+  argv.insert(argv.end(), store.begin(), store.end());
+  std::istringstream words(command);
+  for (std::string word; words >> word;) argv.push_back(word == "_" ? "Bench 3" : word);
+  return RunProcess(argv);
+}
+
+class ResultsCentralDb : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(server.Trouble(), "");
+    server.Psql("CREATE DATABASE central");
+    auto store = records::CentralStore::Connect(central);
+    ASSERT_TRUE(store && (*store)->Migrate()) << store.Text();
+    ASSERT_TRUE((*store)->EnsureExchangeMonth("2026-12-01T00:00:00Z"));
+    server.Psql(WriteBoth(Records(), folder / "records.db"), "central");
+  }
+  testing_support::PrivatePostgres server;
+  testing_support::TestFolder folder;
+  const std::string central = server.Url("central");
+};
+
+// Every question gives the same exit status and the same bytes from either store: the two
+// dialects of each question cannot drift apart. JSON lines compare the cells' types too.
+TEST_F(ResultsCentralDb, EachQuestionAnswersAsTheStationsFileDoes) {
+  for (const char* command : {"runs",
+                              "runs --since 2026-12-08T10:00:00.001Z",
+                              "runs --station _",
+                              "runs --script test_1.txt",
+                              "--format=jsonl runs",
+                              "unit SN-1",
+                              "unit 5000",
+                              "unit bye",
+                              "--format=jsonl unit SN-3",
+                              "unit SN-9",
+                              "yield",
+                              "yield --since 2026-12-08",
+                              "yield --by day",
+                              "yield --by hour",
+                              "yield --by script",
+                              "yield --by station",
+                              "yield --key v2",
+                              "yield --since 2027-01-01",
+                              "failures",
+                              "failures --since 2026-12-08T10:30Z",
+                              "export",
+                              "export --since 2026-12-08T11:00Z",
+                              "--format=jsonl export",
+                              "export --per unit",
+                              "--format=jsonl export --per unit --since 2026-12-08T10:04Z"}) {
+    const ProcessResult station = Results({"--records", folder / "records.db"}, command);
+    const ProcessResult factory = Results({"--db", central}, command);
+    EXPECT_EQ(factory.exitCode, station.exitCode) << command << factory.err;
+    // Nothing found only where nothing is there to find.
+    const bool none = std::string(command).find("SN-9") != std::string::npos ||
+                      std::string(command).find("2027") != std::string::npos;
+    EXPECT_EQ(station.exitCode, none ? 1 : 0) << command << station.err;
+    EXPECT_EQ(factory.out, station.out) << command;
+    EXPECT_EQ(factory.err, station.err) << command;
+  }
+}
+
+// What the factory asks across its stations, as it reads in the central database.
+TEST_F(ResultsCentralDb, AUnitIsFoundAndCountedOnceAcrossStations) {
+  const std::string yield = "units,passed,failed,aborted,keys_judged,first_pass,first_pass_yield";
+  const struct {
+    const char* command;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // SN-1 failed first at Bench 2: it counts once, as failed, though it passed at Bench 3.
+      {"yield", {yield, "8,3,3,2,4,2,50.0%"}},
+      {"yield --by station",
+       {"station," + yield, "Bench 1,1,0,1,0,0,0,", "Bench 2,3,1,1,1,2,1,50.0%",
+        "Bench 3,4,2,1,1,2,1,50.0%"}},
+      {"unit SN-3",
+       {"run_started_utc,station,file,unit,verdict,item,name,text,expected,reply,outcome",
+        "2026-12-08T10:00:00.000Z,Bench 3,ac/test_2.txt,2,fail,value,V1,SN-3,,,",
+        "2026-12-08T10:00:00.000Z,Bench 3,ac/test_2.txt,2,fail,answer,Serial,SN-3,,,input",
+        "2026-12-08T10:00:00.000Z,Bench 3,ac/test_2.txt,2,fail,verdict,[LOOPONFAIL],,,,fail",
+        "2026-12-08T10:00:00.000Z,Bench 3,ac/test_2.txt,2,fail,failed,Axis 01,PX,1000,5,mismatch",
+        "2026-12-08T10:00:00.000Z,Bench 3,ac/test_2.txt,2,fail,failed,Axis 01,ID,,-,time-out"}},
+  };
+  for (const auto& c : cases) {
+    std::string csv;
+    for (const std::string& line : c.lines) csv += line + "\r\n";
+    const ProcessResult run = Results({"--db", central}, c.command);
+    EXPECT_EQ(run.exitCode, 0) << c.command << run.err;
+    EXPECT_EQ(run.out, csv) << c.command;
+  }
+}
+
+// A store that cannot answer: a usage error for a string libpq cannot read or two stores named,
+// 3 for no server, no schema or a newer one (check reports the newer one and ends with 1); the
+// password is never shown.
+TEST_F(ResultsCentralDb, AServerThatCannotAnswerEndsWithThreeAndHidesThePassword) {
+  int port = 0;
+  const int closed = testing_support::BoundLoopbackSocket(port);
+  testing_support::TestFolder empty;
+  server.Psql("CREATE DATABASE bare");
+  server.Psql("CREATE DATABASE future");
+  auto future = records::CentralStore::Connect(server.Url("future"));
+  ASSERT_TRUE(future && (*future)->Migrate()) << future.Text();
+  server.Psql("UPDATE halvorn_schema SET version = 99", "future");
+  const struct {
+    std::vector<std::string> store;
+    const char* command;
+    int status;
+    std::string says;  // on standard output for 0, else on standard error
+  } cases[] = {
+      {{"--db", "postgresql://st:s3cret@[::1/x"}, "runs", 2, "not a connection string"},
+      {{"--db", "host=db password='s3cret"}, "yield", 2, "not a connection string"},
+      {{"--db", central, "--records", folder / "records.db"}, "runs", 2, "no --records"},
+      {{"--db=postgresql://st:s3cret@127.0.0.1:" + std::to_string(port) + "/x"},
+       "runs",
+       3,
+       "postgresql://st:***@127.0.0.1:" + std::to_string(port) + "/x cannot be reached"},
+      {{"--db", "host=" + empty.Path() + " password=s3cret dbname=x"},
+       "check",
+       3,
+       "password=*** dbname=x cannot be reached"},
+      {{"--db", server.Url("bare") + "&password=s3cret"}, "unit SN-1", 3, "no central schema"},
+      {{"--db", server.Url("future")}, "failures", 3, "schema version 99, newer"},
+      {{"--db", server.Url("future")}, "check", 1, "schema version 99, newer"},
+      {{"--db", central}, "check", 0, "schema_version,1\r\nknown_schema_version,1\r\nverdict,ok"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = Results(c.store, c.command);
+    const std::string& said = c.status == 0 ? run.out : run.err;
+    EXPECT_EQ(run.exitCode, c.status) << c.command << run.err;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.command << said;
+    EXPECT_EQ((run.out + run.err).find("s3cret"), std::string::npos) << run.err;
+  }
+  ::close(closed);
+}
+
+}  // namespace
