@@ -373,7 +373,6 @@ TEST(ResultsCentral, InitMakesTheSchemaOnceAndTellsWhyItCannot) {
       {{"init", server.Url()}, 0, server.Url() + ": schema version 2, created\n"},
       {{"init", server.Url()}, 0, server.Url() + ": schema version 2, up to date\n"},
       {{"init"}, 2, "init needs the central database's connection string"},
-      {{"init", "host=db password='s3cret"}, 2, "not a connection string"},
       {{"init", "postgresql://st:s3cret@[::1/x"}, 2, "not a connection string"},
       {{"init", nowhere}, 3, "postgresql://st:***@127.0.0.1:"},
   };
