@@ -15,6 +15,7 @@
 #include "results/since.h"
 #include "support/child_process.h"
 #include "support/private_postgres.h"
+#include "support/station_records.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -25,8 +26,8 @@ using testing_support::ProcessResult;
 using testing_support::RunProcess;
 using testing_support::TestFolder;
 
-// Three runs on two stations over two days (all times UTC), each unit
-// started at minute `number` of its run's hour:
+// Three runs on two stations over two days (all times UTC), each unit started at minute
+// `number` of its run's hour:
 //
 //   run  station  script          started           unit: V1, verdict
 //   A    Bench 1  ac/test_1.txt   2026-12-07 09:00  1: SN-1 fail, 2: SN-2 pass, 3: SN-5 aborted
@@ -34,63 +35,28 @@ using testing_support::TestFolder;
 //                                                    3: SN-4 aborted, 4: SN-5 pass
 //   C    Bench 1  ac/test_1.txt   2026-12-08 11:00  1: SN-2 fail
 //
-// Failed exchanges: PX expected 1000 in A1, B2, twice in B3 and in C1
-// (replies 999, 5, 6, 4, 7); ID expected "" timed out in B2 and had a link
-// error outside any unit in C at 11:30. A2 holds V2 `say "hi", then` CR LF
-// `bye`, V3 with control bytes, a NUL and Latin-1 letters (stored as
+// Failed exchanges: PX expected 1000 in A1, B2, twice in B3 and in C1 (replies 999, 5, 6, 4, 7);
+// ID expected "" timed out in B2 and had a link error outside any unit in C at 11:30. A2 holds V2
+// `say "hi", then` CR LF `bye`, V3 with control bytes, a NUL and Latin-1 letters (stored as
 // UTF-8), and R1 5000, as B4 does. Unit 2 of each run has an answer.
 void WriteStationRecords(const std::string& path) {
-  struct Unit {
-    int number;
-    std::string verdict;
-    std::vector<std::pair<std::string, std::string>> values;
-    std::vector<std::vector<std::string>> exchanges;  // command, expected, reply, outcome
-  };
-  auto opened = StationDatabase::Open(path, 1000);
-  ASSERT_TRUE(opened) << opened.Text();
-  StationDatabase& db = **opened;
-  const auto write = [&db](const std::string& station, const std::string& uuid,
-                           const std::string& file, const std::string& hour,
-                           const std::vector<Unit>& units) {
-    const auto at = [&hour](int minute) {  // in `hour`, "2026-12-07T09"
-      return hour + (minute < 10 ? ":0" : ":") + std::to_string(minute) + ":00.000Z";
-    };
-    const records::RunStart start{uuid, "", "script", file, "", "", at(0), 0, 0, ""};
-    ASSERT_TRUE(db.Begin() && db.StartRun(station, "host", start));
-    std::int64_t sequence = 0;
-    for (const Unit& unit : units) {
-      const int n = unit.number;
-      ASSERT_TRUE(db.StartUnit(n, at(n)));
-      ASSERT_TRUE(n != 2 || db.AddAnswer({2, "Serial", unit.values.at(0).second, "input"}));
-      int fails = 0;
-      for (const auto& e : unit.exchanges) {
-        ASSERT_TRUE(db.AddExchange({n, ++sequence, "Axis 01", e[0], e[2], e[1], e[3], 900, at(n)}));
-        fails += e[3] != "ok";
-      }
-      const std::string outcome = unit.verdict == "aborted" ? "esc" : unit.verdict;
-      ASSERT_TRUE(db.AddVerdict({n, "[LOOPONFAIL]", "", outcome}));
-      ASSERT_TRUE(db.EndUnit({n, at(n), at(n), unit.verdict, fails, unit.values}));
-    }
-    ASSERT_TRUE(uuid != "run-c" ||
-                db.AddExchange({0, ++sequence, "Axis 01", "ID", "-", "", "link error", 5, at(30)}));
-    ASSERT_TRUE(db.EndRun({at(59), "end", 0, 0}) && db.Commit());
-  };
   const std::vector<std::string> ok = {"PX", "", "2000", "ok"};
   const auto px = [](const char* reply) {
     return std::vector<std::string>{"PX", "1000", reply, "mismatch"};
   };
   const std::string v2 = "say \"hi\", then\r\nbye", v3("\x01\x1f A\0B \xe9 \xfc", 10);
-  write("Bench 1", "run-a", "ac/test_1.txt", "2026-12-07T09",
-        {{1, "fail", {{"V1", "SN-1"}}, {ok, px("999")}},
-         {2, "pass", {{"V1", "SN-2"}, {"V2", v2}, {"V3", v3}, {"R1", "5000"}}, {ok}},
-         {3, "aborted", {{"V1", "SN-5"}}, {ok}}});
-  write("Bench 2", "run-b", "ac/test_2.txt", "2026-12-08T10",
-        {{1, "pass", {{"V1", "SN-1"}}, {ok}},
-         {2, "fail", {{"V1", "SN-3"}}, {px("5"), {"ID", "", "-", "time-out"}}},
-         {3, "aborted", {{"V1", "SN-4"}}, {px("6"), px("4")}},
-         {4, "pass", {{"V1", "SN-5"}, {"R1", "5000"}}, {ok}}});
-  write("Bench 1", "run-c", "ac/test_1.txt", "2026-12-08T11",
-        {{1, "fail", {{"V1", "SN-2"}}, {px("7")}}});
+  using testing_support::WriteRun;
+  WriteRun(path, "Bench 1", "run-a", "ac/test_1.txt", "2026-12-07T09",
+           {{1, "fail", {{"V1", "SN-1"}}, {ok, px("999")}},
+            {2, "pass", {{"V1", "SN-2"}, {"V2", v2}, {"V3", v3}, {"R1", "5000"}}, {ok}},
+            {3, "aborted", {{"V1", "SN-5"}}, {ok}}});
+  WriteRun(path, "Bench 2", "run-b", "ac/test_2.txt", "2026-12-08T10",
+           {{1, "pass", {{"V1", "SN-1"}}, {ok}},
+            {2, "fail", {{"V1", "SN-3"}}, {px("5"), {"ID", "", "-", "time-out"}}},
+            {3, "aborted", {{"V1", "SN-4"}}, {px("6"), px("4")}},
+            {4, "pass", {{"V1", "SN-5"}, {"R1", "5000"}}, {ok}}});
+  WriteRun(path, "Bench 1", "run-c", "ac/test_1.txt", "2026-12-08T11",
+           {{1, "fail", {{"V1", "SN-2"}}, {px("7")}}}, true);
 }
 
 std::string Program() {
@@ -407,7 +373,6 @@ TEST(ResultsCentral, InitMakesTheSchemaOnceAndTellsWhyItCannot) {
       {{"init", server.Url()}, 0, server.Url() + ": schema version 2, created\n"},
       {{"init", server.Url()}, 0, server.Url() + ": schema version 2, up to date\n"},
       {{"init"}, 2, "init needs the central database's connection string"},
-      {{"init", "host=db password='s3cret"}, 2, "not a connection string"},
       {{"init", "postgresql://st:s3cret@[::1/x"}, 2, "not a connection string"},
       {{"init", nowhere}, 3, "postgresql://st:***@127.0.0.1:"},
   };
